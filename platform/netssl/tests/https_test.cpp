@@ -1,0 +1,155 @@
+#include "platform/netssl/https.h"
+
+#include "platform/netssl/tests/http_test_servers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace netssl;
+using nettest::HttpOriginServer;
+using nettest::HttpRequest;
+using nettest::SpawnedProxy;
+
+namespace {
+
+// The owner of a component: keeps every event it gets.
+class Recorder : public HTTPS {
+public:
+    Recorder() : h(HTTPS_Create(this, &HTTPS::Dispatch)) { HTTPS_Set(h, kHttpsTimeout, 0, 5, 0); }
+    ~Recorder() override { HTTPS_Destroy(h); }
+    int FireHeader(const std::string& field, const std::string& value) override {
+        headers.push_back(field + "=" + value);
+        return 0;
+    }
+    int FireTransfer(long bytes, const std::string& text) override {
+        EXPECT_EQ(bytes, static_cast<long>(text.size()));
+        body += text;
+        return 0;
+    }
+
+    HttpsComponent* h;
+    std::vector<std::string> headers;
+    std::string body;
+};
+
+std::string Url(int port, const std::string& path = "/page?q=1") {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+// Sets or clears the proxy variables of the environment for one test.
+struct ProxyEnvironment {
+    explicit ProxyEnvironment(const char* httpProxy, const char* noProxy = nullptr) {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"}) {
+            unsetenv(name);
+        }
+        if (httpProxy) setenv("http_proxy", httpProxy, 1);
+        if (noProxy) setenv("no_proxy", noProxy, 1);
+    }
+    ~ProxyEnvironment() { unsetenv("http_proxy"); unsetenv("no_proxy"); }
+};
+
+}  // namespace
+
+// Every way a body may be framed arrives whole through the transfer event, and the
+// headers of the answer arrive in order, a folded one joined.
+TEST(Https, BodyFramingsAndHeaders) {
+    const struct {
+        const char* name;
+        std::string answer;
+    } cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nLast-Modified: Tue, 08 Dec 2026 01:02:03 GMT\r\nX-Folded: a\r\n b\r\n"
+                   "Content-Length: 11\r\n\r\nhello world"},
+        {"chunked", "HTTP/1.1 200 OK\r\nLast-Modified: Tue, 08 Dec 2026 01:02:03 GMT\r\nX-Folded: a\r\n\tb\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n6\r\n world\r\n0\r\nX-Trailer: t\r\n\r\n"},
+        {"until close", "HTTP/1.0 200 OK\r\nLast-Modified: Tue, 08 Dec 2026 01:02:03 GMT\r\nX-Folded: a\r\n b\r\n\r\n"
+                        "hello world"},
+        {"after 100 Continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nLast-Modified: Tue, 08 Dec 2026 "
+                               "01:02:03 GMT\r\nX-Folded: a\r\n b\r\nContent-Length: 11\r\n\r\nhello world"},
+    };
+    for (const auto& c : cases) {
+        HttpOriginServer origin([&](const HttpRequest&) { return c.answer; });
+        Recorder r;
+        ASSERT_EQ(HTTPS_Do(r.h, kHttpsGet, Url(origin.port())), 0) << c.name << ": " << HTTPS_GetLastError(r.h);
+        EXPECT_EQ(r.body, "hello world") << c.name;
+        ASSERT_GE(r.headers.size(), 2u) << c.name;
+        EXPECT_EQ(r.headers[0], "Last-Modified=Tue, 08 Dec 2026 01:02:03 GMT") << c.name;
+        EXPECT_EQ(r.headers[1], "X-Folded=a b") << c.name;
+        const auto requests = origin.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].line, "GET /page?q=1 HTTP/1.1");
+        EXPECT_EQ(requests[0].Header("Host"), "127.0.0.1:" + std::to_string(origin.port()));
+    }
+}
+
+// A refusal gives 120 with "<status> <reason>", the text the callers look into; a redirect
+// is followed; a silent server ends with the time-out.
+TEST(Https, StatusRedirectAndTimeout) {
+    HttpOriginServer origin([](const HttpRequest& request) -> std::string {
+        if (request.line.find(" /old ") != std::string::npos) return "HTTP/1.1 302 Found\r\nLocation: /new\r\nContent-Length: 0\r\n\r\n";
+        if (request.line.find(" /new ") != std::string::npos) return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        return "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 5\r\n\r\ngone!";
+    });
+    Recorder r;
+    EXPECT_EQ(HTTPS_Do(r.h, kHttpsGet, Url(origin.port(), "/missing")), kNetServerReply);
+    EXPECT_EQ(HTTPS_GetLastError(r.h), "404 Not Found");
+    EXPECT_EQ(r.headers, (std::vector<std::string>{"Content-Type=text/html", "Content-Length=5"}));
+    EXPECT_EQ(r.body, "");
+
+    EXPECT_EQ(HTTPS_Do(r.h, kHttpsGet, Url(origin.port(), "/old")), 0) << HTTPS_GetLastError(r.h);
+    EXPECT_EQ(r.body, "ok");
+    EXPECT_EQ(HTTPS_Do(r.h, kHttpsGet, "ftp://127.0.0.1/x"), kNetBadArgument);
+
+    nettest::ScriptedServer silent([](nettest::ScriptConn& c) { c.WaitClose(); });
+    HTTPS_Set(r.h, kHttpsTimeout, 0, 1, 0);
+    EXPECT_EQ(HTTPS_Do(r.h, kHttpsGet, Url(silent.port())), kNetTimeout);
+    EXPECT_EQ(HTTPS_GetLastError(r.h).rfind("Timeout.", 0), 0u);
+}
+
+// Through a real proxy that wants Basic authentication: without or with wrong credentials
+// the proxy's 407 comes back; with them the page does. The system's settings ("*") are
+// the environment's proxy variables, honouring no_proxy.
+TEST(Https, ThroughAnAuthenticatingProxy) {
+    SpawnedProxy proxy("alice", "s3cret");
+    HttpOriginServer origin([](const HttpRequest&) { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npage"); });
+    const std::string viaEnv = "http://127.0.0.1:" + std::to_string(proxy.port());
+    const std::string viaEnvWithUser = "http://alice:s3cret@127.0.0.1:" + std::to_string(proxy.port());
+    const struct {
+        const char* name;
+        const char* server;
+        const char* user;
+        const char* password;
+        const char* httpProxy;
+        const char* noProxy;
+        const char* refusal;  // start of the error text; null: the page comes
+        size_t originRequests;
+    } cases[] = {
+        {"no credentials", "127.0.0.1", "", "", nullptr, nullptr, "407 ", 0},
+        // tinyproxy answers wrong credentials with 401 rather than 407
+        {"wrong password", "127.0.0.1", "alice", "nope", nullptr, nullptr, "401 ", 0},
+        {"credentials", "127.0.0.1", "alice", "s3cret", nullptr, nullptr, nullptr, 1},
+        {"system settings without credentials", "*", "", "", viaEnv.c_str(), nullptr, "407 ", 1},
+        {"system settings with credentials", "*", "", "", viaEnvWithUser.c_str(), nullptr, nullptr, 2},
+        {"system settings, host in no_proxy", "*", "", "", viaEnv.c_str(), "localhost,127.0.0.1", nullptr, 3},
+        {"system settings without a proxy", "*", "", "", nullptr, nullptr, nullptr, 4},
+    };
+    for (const auto& c : cases) {
+        ProxyEnvironment env(c.httpProxy, c.noProxy);
+        Recorder r;
+        HTTPS_Set(r.h, kHttpsProxyServer, 0, c.server, 0);
+        HTTPS_Set(r.h, kHttpsProxyPort, 0, proxy.port(), 0);
+        HTTPS_Set(r.h, kHttpsProxyUser, 0, c.user, 0);
+        HTTPS_Set(r.h, kHttpsProxyPassword, 0, c.password, 0);
+        const int rc = HTTPS_Do(r.h, kHttpsGet, Url(origin.port()));
+        if (!c.refusal) {
+            EXPECT_EQ(rc, 0) << c.name << ": " << HTTPS_GetLastError(r.h);
+            EXPECT_EQ(r.body, "page") << c.name;
+        } else {
+            EXPECT_EQ(rc, kNetServerReply) << c.name;
+            EXPECT_EQ(HTTPS_GetLastError(r.h).rfind(c.refusal, 0), 0u) << c.name << ": " << HTTPS_GetLastError(r.h);
+        }
+        EXPECT_EQ(origin.Requests().size(), c.originRequests) << c.name;
+    }
+    // The proxy passes the credentials on to nobody.
+    for (const auto& request : origin.Requests()) EXPECT_EQ(request.Header("Proxy-Authorization"), "");
+}
